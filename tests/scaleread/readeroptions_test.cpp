@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include "tools/scale-read/readeroptions.h"
 
@@ -126,6 +128,25 @@ TEST(ReaderOptions, StationsAndABroker) {
     EXPECT_EQ(options.mqtt->caFile, "ca.pem");
     EXPECT_EQ(options.mqtt->prefix, "scale-readout");
     EXPECT_EQ(options.mqtt->queueLimit, 50);
+}
+
+TEST(MqttCaFile, AFileThatWillNotDoIsNamedWithWhy) {
+    QTemporaryDir folder;
+    const QString good = folder.filePath("ca.pem");
+    const QString key = folder.filePath("key.pem");
+    {
+        QFile file(good);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("-----BEGIN CERTIFICATE-----\nMIIB\n-----END CERTIFICATE-----\n");
+        QFile other(key);
+        ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+        other.write("-----BEGIN PRIVATE KEY-----\nMIIB\n-----END PRIVATE KEY-----\n");
+    }
+    EXPECT_EQ(caFileProblem(good), std::nullopt);
+    EXPECT_EQ(caFileProblem(folder.filePath("none.pem")),
+              "--mqtt-ca " + folder.filePath("none.pem") + ": no such file");
+    EXPECT_EQ(caFileProblem(folder.path()), "--mqtt-ca " + folder.path() + ": not a file");
+    EXPECT_EQ(caFileProblem(key), "--mqtt-ca " + key + ": holds no PEM certificate");
 }
 
 }  // namespace

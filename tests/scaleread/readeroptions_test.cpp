@@ -198,5 +198,24 @@ TEST(ReaderOptions, FormatsFromTheSettingsFolderAndFormatsFile) {
               "accepted");
 }
 
+TEST(MqttCaFile, AFileThatWillNotDoIsNamedWithWhy) {
+    QTemporaryDir folder;
+    const QString good = folder.filePath("ca.pem");
+    const QString key = folder.filePath("key.pem");
+    {
+        QFile file(good);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("-----BEGIN CERTIFICATE-----\nMIIB\n-----END CERTIFICATE-----\n");
+        QFile other(key);
+        ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+        other.write("-----BEGIN PRIVATE KEY-----\nMIIB\n-----END PRIVATE KEY-----\n");
+    }
+    EXPECT_EQ(caFileProblem(good), std::nullopt);
+    EXPECT_EQ(caFileProblem(folder.filePath("none.pem")),
+              "--mqtt-ca " + folder.filePath("none.pem") + ": no such file");
+    EXPECT_EQ(caFileProblem(folder.path()), "--mqtt-ca " + folder.path() + ": not a file");
+    EXPECT_EQ(caFileProblem(key), "--mqtt-ca " + key + ": holds no PEM certificate");
+}
+
 }  // namespace
 }  // namespace scaleread
